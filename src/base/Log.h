@@ -22,7 +22,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings) // settings file, installation record
 Q_DECLARE_LOGGING_CATEGORY(lcRekol)    // telemetry
 Q_DECLARE_LOGGING_CATEGORY(lcUi)       // window, images, language
 
-// One log line (an info message) under `category`; newlines become blanks.
+// text with the user information of every address in it ("user:secret@" in
+// "http://user:secret@host/") masked as "***@": no log line carries credentials.
+QString withoutCredentials(const QString& text);
+
+// One log line (an info message) under `category`; newlines become blanks and
+// credentials are masked.
 void logLine(const QLoggingCategory& category, const QString& message);
 // The same under lcApp.
 void logLine(const QString& message);
